@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
@@ -17,26 +18,96 @@ namespace {
 
 constexpr const char *kProgram = "vek-enob history";
 
+// Sends the records the local file kept while the server could not be reached; says how many, or
+// why not (they stay kept).
+void SendKeptRecords(ResultsStore &server, const QString &local)
+{
+    if (!QFile::exists(local))
+        return;
+    QString error;
+    const std::unique_ptr<ResultsStore> store = ResultsStore::OpenSqlite(local, error);
+    if (!store || store->UnsentCount() == 0)
+        return;
+    if (const std::optional<int> sent = store->SendUnsent(server, error))
+        std::fprintf(stderr, "vek-enob: %d kept results history records sent to the server\n", *sent);
+    else
+        std::fprintf(stderr, "vek-enob: the records kept in %s could not all be sent: %s\n", qPrintable(local),
+                     qPrintable(error));
+}
+
 } // namespace
 
 QString HistoryPath(const QString &dbOption)
 {
-    return dbOption.isEmpty() ? ResultsStore::DefaultPath(ProgramDirectory()) : dbOption;
+    return dbOption.isEmpty() || ResultsStore::IsServerUrl(dbOption) ? ResultsStore::DefaultPath(ProgramDirectory())
+                                                                     : dbOption;
+}
+
+QString HistoryServer(const QString &dbOption, QString &error)
+{
+    QString url = dbOption;
+    if (url.isEmpty()) {
+        QFile setting(ResultsStore::ServerSettingPath(ProgramDirectory()));
+        if (!setting.open(QIODevice::ReadOnly | QIODevice::Text))
+            return QString();
+        url = QString::fromUtf8(setting.readLine(4096)).trimmed();
+        if (url.isEmpty())
+            return QString();
+        if (!ResultsStore::IsServerUrl(url)) {
+            error = QStringLiteral("%1: a server URL such as postgresql://USER:PASSWORD@HOST:5432/DATABASE")
+                        .arg(setting.fileName());
+            return QString();
+        }
+    }
+    if (!ResultsStore::IsServerUrl(url))
+        return QString();
+    if (!ResultsStore::ServerUrl(url, error))
+        return QString();
+    return url;
+}
+
+QString HistoryOptionError(const QString &value)
+{
+    QString error;
+    if (ResultsStore::IsServerUrl(value))
+        ResultsStore::ServerUrl(value, error);
+    return error;
 }
 
 std::optional<qint64> RecordToHistory(MeasurementRecord record, const QString &dbOption)
 {
     record.programVersion = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral(VEK_VERSION)
                                                                               : QCoreApplication::applicationVersion();
-    QString error;
-    const std::unique_ptr<ResultsStore> store = ResultsStore::OpenSqlite(HistoryPath(dbOption), error);
-    std::optional<qint64> id = store ? store->Record(record, error) : std::nullopt;
     // The measurement stands whatever happens here: said once, never an exit status.
-    if (id)
+    QString error;
+    const QString local = HistoryPath(dbOption);
+    const QString server = HistoryServer(dbOption, error);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "vek-enob: %s; the record goes to %s\n", qPrintable(error), qPrintable(local));
+        error.clear();
+    }
+    QString serverError;
+    if (!server.isEmpty()) {
+        if (const std::unique_ptr<ResultsStore> remote = ResultsStore::Open(server, serverError)) {
+            SendKeptRecords(*remote, local);
+            if (const std::optional<qint64> id = remote->Record(record, serverError)) {
+                std::fprintf(stderr, "vek-enob: results history record %lld on %s\n", static_cast<long long>(*id),
+                             qPrintable(ResultsStore::Shown(server)));
+                return id;
+            }
+        }
+    }
+    const std::unique_ptr<ResultsStore> store = ResultsStore::OpenSqlite(local, error);
+    const bool unsent = !server.isEmpty();
+    std::optional<qint64> id = store ? store->Record(record, error, unsent) : std::nullopt;
+    if (id && unsent)
+        std::fprintf(stderr, "vek-enob: results history record %lld kept in %s until the server takes it (%s)\n",
+                     static_cast<long long>(*id), qPrintable(local), qPrintable(serverError));
+    else if (id)
         std::fprintf(stderr, "vek-enob: results history record %lld\n", static_cast<long long>(*id));
     else
-        std::fprintf(stderr, "vek-enob: the measurement was not added to the results history: %s\n",
-                     qPrintable(error));
+        std::fprintf(stderr, "vek-enob: the measurement was not added to the results history: %s%s%s\n",
+                     qPrintable(serverError), serverError.isEmpty() ? "" : "; ", qPrintable(error));
     return id;
 }
 
@@ -57,9 +128,11 @@ int HistoryCommand(const QStringList &arguments)
                                    QStringLiteral("WHEN"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON array."));
     const QCommandLineOption csv(QStringLiteral("csv"), QStringLiteral("Print CSV with a header line."));
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The database file (default: VekHistory.db in the "
-                                                                     "program directory)."),
-                                QStringLiteral("FILE"));
+    const QCommandLineOption db(QStringLiteral("db"),
+                                QStringLiteral("The database file, or a server's URL postgresql://USER:PASSWORD@HOST:PORT/"
+                                               "DATABASE (default: the server in VekHistory.cfg in the program directory, "
+                                               "else VekHistory.db there)."),
+                                QStringLiteral("FILE|URL"));
     for (const auto *o : {&help, &chip, &board, &kind, &since, &json, &csv, &db})
         p.addOption(*o);
     const QString parseError = ParseCommandLine(p, arguments);
@@ -89,12 +162,21 @@ int HistoryCommand(const QStringList &arguments)
     if (p.isSet(json) && p.isSet(csv))
         return RefuseArguments(kProgram, QStringLiteral("--json and --csv: one of them"));
     if (p.isSet(db) && p.value(db).isEmpty())
-        return RefuseArguments(kProgram, QStringLiteral("--db: a file name"));
+        return RefuseArguments(kProgram, QStringLiteral("--db: a file name or a server's URL"));
+    if (const QString why = HistoryOptionError(p.value(db)); !why.isEmpty())
+        return RefuseArguments(kProgram, QStringLiteral("--db: ") + why);
 
     QString error;
-    const std::unique_ptr<ResultsStore> store = ResultsStore::OpenSqlite(HistoryPath(p.value(db)), error);
+    const QString server = HistoryServer(p.value(db), error);
+    if (!error.isEmpty())
+        return ReportFailure(kProgram, error);
+    const std::unique_ptr<ResultsStore> store = ResultsStore::Open(server.isEmpty() ? HistoryPath(p.value(db)) : server,
+                                                                   error);
     if (!store)
         return ReportFailure(kProgram, error);
+    // The records kept while the server could not be reached belong in the listing.
+    if (!server.isEmpty())
+        SendKeptRecords(*store, HistoryPath(p.value(db)));
     const std::vector<MeasurementRecord> records = store->List(filter, error);
     if (!error.isEmpty())
         return ReportFailure(kProgram, error);

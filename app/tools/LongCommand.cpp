@@ -93,14 +93,18 @@ int LongCommand(const QStringList &arguments)
     const QCommandLineOption ref(QStringLiteral("ref"), QStringLiteral("Reference voltage (V), above 0."),
                                  QStringLiteral("V"), QStringLiteral("1.2"));
     const QCommandLineOption history(QStringLiteral("history"),
-                                     QStringLiteral("The results history to add this capture to (default VekHistory.db "
-                                                    "in the program directory; none: keep no record)."),
-                                     QStringLiteral("FILE|none"));
+                                     QStringLiteral("The results history to add this capture to: a file, a server "
+                                                    "postgresql://USER:PASSWORD@HOST:PORT/DATABASE, or none to keep no "
+                                                    "record (default the server in VekHistory.cfg, else VekHistory.db, "
+                                                    "in the program directory)."),
+                                     QStringLiteral("FILE|URL|none"));
     for (const auto *o : {&longCount, &duration, &allan, &streamCodes, &streamFormat, &json, &simulate, &seed, &realTime,
                           &flicker, &chip, &width, &ref, &history})
         p.addOption(*o);
     if (!p.parse(arguments))
         return RefuseArguments(kProgram, p.errorText());
+    if (const QString why = HistoryOptionError(p.value(history)); !why.isEmpty())
+        return RefuseArguments(kProgram, QStringLiteral("--history: ") + why);
     if (p.isSet(QStringLiteral("help"))) {
         std::printf("%s", qPrintable(p.helpText()));
         return 0;

@@ -67,14 +67,18 @@ int SweepCommand(const QStringList &arguments)
                                  QStringLiteral("FILE"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON object instead of the table."));
     const QCommandLineOption history(QStringLiteral("history"),
-                                     QStringLiteral("The results history to add every point to (default VekHistory.db in "
-                                                    "the program directory; none: keep no record)."),
-                                     QStringLiteral("FILE|none"));
+                                     QStringLiteral("The results history to add every point to: a file, a server "
+                                                    "postgresql://USER:PASSWORD@HOST:PORT/DATABASE, or none to keep no "
+                                                    "record (default the server in VekHistory.cfg, else VekHistory.db, "
+                                                    "in the program directory)."),
+                                     QStringLiteral("FILE|URL|none"));
     for (const auto *o : {&simulate, &seed, &realTime, &chip, &link, &osr, &gain, &chopper, &presentInput, &samples,
                           &width, &ref, &figure, &csv, &json, &history})
         p.addOption(*o);
     if (!p.parse(arguments))
         return RefuseArguments(kProgram, p.errorText());
+    if (const QString why = HistoryOptionError(p.value(history)); !why.isEmpty())
+        return RefuseArguments(kProgram, QStringLiteral("--history: ") + why);
     if (p.isSet(QStringLiteral("help"))) {
         // The usage line names the subcommand too.
         std::printf("%s", qPrintable(p.helpText().replace(QRegularExpression(QStringLiteral("^Usage: (\\S+)")),

@@ -178,9 +178,11 @@ int main(int argc, char *argv[])
                                "NAME", "bh4");
     const auto blocks = option("blocks", QStringLiteral("With --json: consecutive blocks whose spectra are "
                                                         "averaged, 1 to 16."), "N", "1");
-    const auto history = option("history", QStringLiteral("The results history to add this measurement to "
-                                                          "(default VekHistory.db in the program directory; "
-                                                          "none: keep no record)."), "FILE|none");
+    const auto history = option("history", QStringLiteral("The results history to add this measurement to: a "
+                                                          "file, a server postgresql://USER:PASSWORD@HOST:PORT/"
+                                                          "DATABASE, or none to keep no record (default the server "
+                                                          "in VekHistory.cfg, else VekHistory.db, in the program "
+                                                          "directory)."), "FILE|URL|none");
 
     const QString parseError = ParseCommandLine(p, QCoreApplication::arguments());
     if (!parseError.isEmpty())
@@ -221,6 +223,8 @@ int main(int argc, char *argv[])
     check.Text(out);
     check.Text(codes);
     check.Text(history);
+    if (const QString why = HistoryOptionError(p.value(history)); !why.isEmpty())
+        check.Refuse(history, why);
     check.Text(replay);
     check.Needs(window, p.isSet(json), QStringLiteral("--json"));
     check.Needs(blocks, p.isSet(json), QStringLiteral("--json"));

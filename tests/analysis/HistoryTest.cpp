@@ -1,5 +1,6 @@
 // The results history: records of vek-enob and its sweep with the figures they printed, the
-// listing and its filters, and a damaged database that never stops a measurement.
+// listing and its filters, a damaged database that never stops a measurement, an older file
+// brought up to date, and the records kept while the lab's server could not be reached.
 #include "app/tools/HistoryCommand.h"
 
 #include <QFile>
@@ -7,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -124,4 +127,103 @@ TEST(History, TwoCapturesAndAThreeStepTemperatureRunLeaveFiveRecordsOfTheirFigur
         EXPECT_NEAR(records[k][QStringLiteral("figures")][QStringLiteral("enob")].toDouble(), printed[size_t(k)], 5e-7) << k;
     EXPECT_EQ(records[4][QStringLiteral("kind")].toString(), QStringLiteral("temperature-step"));
     EXPECT_EQ(records[4][QStringLiteral("registers")][QStringLiteral("step")].toInt(), 3);
+}
+
+namespace {
+
+// Runs SQL on a database file outside the store, as another program (or an older one) would.
+void ExecOn(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const QString &s : statements)
+            ASSERT_TRUE(q.exec(s)) << s.toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
+
+} // namespace
+
+TEST(History, AVersionOneFileIsBroughtUpAndKeepsItsRecords)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("old.db"));
+    ExecOn(db, {QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
+                QStringLiteral("CREATE TABLE records (id INTEGER PRIMARY KEY AUTOINCREMENT, time TEXT NOT NULL, "
+                               "version TEXT, kind TEXT NOT NULL, chip TEXT, board TEXT, interface TEXT, route TEXT, "
+                               "registers TEXT, samples INTEGER, data_rate REAL, ok INTEGER NOT NULL, failure TEXT, "
+                               "figures TEXT, file TEXT)"),
+                QStringLiteral("INSERT INTO meta VALUES ('schema_version', '1')"),
+                QStringLiteral("INSERT INTO records (time, kind, chip, ok, figures) VALUES "
+                               "('2026-11-02T08:00:00.000Z', 'enob', 'ZS300', 1, '{\"enob\":17.5}')"),
+                QStringLiteral("INSERT INTO records (time, kind, chip, ok, figures) VALUES "
+                               "('2026-11-03T08:00:00.000Z', 'enob', 'ZS300', 1, '{\"enob\":17.6}')")});
+    QString error;
+    const std::unique_ptr<ResultsStore> store = ResultsStore::OpenSqlite(db, error);
+    ASSERT_TRUE(store) << error.toStdString();
+    MeasurementRecord r;
+    r.kind = QStringLiteral("enob");
+    ASSERT_TRUE(store->Record(r, error)) << error.toStdString();
+    const std::vector<MeasurementRecord> records = store->List({}, error);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_DOUBLE_EQ(records[1].figures.value(QStringLiteral("enob")).toDouble(), 17.6);
+    EXPECT_FALSE(records[0].key.isEmpty());
+    EXPECT_NE(records[0].key, records[1].key);
+    EXPECT_EQ(store->UnsentCount(), 0);
+}
+
+TEST(History, KeptRecordsReachTheServerOnceEvenWhenSentAgain)
+{
+    QTemporaryDir dir;
+    const QString localPath = dir.filePath(QStringLiteral("local.db"));
+    QString error;
+    std::unique_ptr<ResultsStore> local = ResultsStore::OpenSqlite(localPath, error);
+    // Any store takes what is sent; a second file stands in for the server.
+    const std::unique_ptr<ResultsStore> server = ResultsStore::OpenSqlite(dir.filePath(QStringLiteral("s.db")), error);
+    ASSERT_TRUE(local && server) << error.toStdString();
+    MeasurementRecord r;
+    r.kind = QStringLiteral("enob");
+    for (double enob : {17.1, 17.2}) {
+        r.figures = {{QStringLiteral("enob"), enob}};
+        ASSERT_TRUE(local->Record(r, error, true));
+    }
+    ASSERT_TRUE(local->Record(r, error)); // a local record that was never meant for the server
+    EXPECT_EQ(local->UnsentCount(), 2);
+    EXPECT_EQ(local->SendUnsent(*server, error), std::optional<int>(2));
+    EXPECT_EQ(local->UnsentCount(), 0);
+    // A stop between the server taking a record and its mark here: sent again, kept once.
+    local.reset();
+    ExecOn(localPath, {QStringLiteral("UPDATE records SET unsent = 1 WHERE id = 1")});
+    local = ResultsStore::OpenSqlite(localPath, error);
+    EXPECT_EQ(local->SendUnsent(*server, error), std::optional<int>(1));
+    const std::vector<MeasurementRecord> sent = server->List({}, error);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_DOUBLE_EQ(sent[1].figures.value(QStringLiteral("enob")).toDouble(), 17.2);
+    EXPECT_EQ(sent[0].key, local->List({}, error)[0].key);
+}
+
+TEST(History, AnUnreachableServerLeavesTheRecordKeptLocallyAndABadUrlIsRefused)
+{
+    QTemporaryDir dir;
+    const QString programDir = dir.filePath(QStringLiteral("prog"));
+    QByteArray out, err;
+    // Nothing listens on port 1 of this machine.
+    const QString url = QStringLiteral("postgresql://vek:secret@127.0.0.1:1/bench");
+    EXPECT_EQ(Enob({"--simulate", "--samples", "256", "--program-dir", programDir, "--history", url}, &out, &err), 0);
+    EXPECT_TRUE(out.contains("ENOB:"));
+    EXPECT_TRUE(err.contains("kept in")) << err.toStdString();
+    EXPECT_FALSE(err.contains("secret"));
+    QString error;
+    const std::unique_ptr<ResultsStore> kept =
+        ResultsStore::OpenSqlite(dir.filePath(QStringLiteral("prog/VekHistory.db")), error);
+    ASSERT_TRUE(kept) << error.toStdString();
+    EXPECT_EQ(kept->UnsentCount(), 1);
+
+    EXPECT_EQ(Enob({"--simulate", "--history", "postgresql://vek:secret@host/a/b"}, &out, &err), 2);
+    EXPECT_TRUE(err.contains("--history")) << err.toStdString();
+    EXPECT_FALSE(err.contains("secret"));
+    EXPECT_EQ(Enob({"history", "--db", "sqlite://x.db"}), 2);
 }
