@@ -2,6 +2,8 @@
 // tools add a record to it.
 #include "app/tools/HistoryCommand.h"
 
+#include "history/HistoryRouting.h"
+
 #include "app/base/CommandLine.h"
 #include "app/base/ProgramDir.h"
 
@@ -20,52 +22,13 @@ namespace {
 
 constexpr const char *kProgram = "vek-enob history";
 
-// Sends the records the local file kept while the server could not be reached; says how many, or
-// why not (they stay kept).
-void SendKeptRecords(ResultsStore &server, const QString &local)
-{
-    if (!QFile::exists(local))
-        return;
-    QString error;
-    const std::unique_ptr<ResultsStore> store = ResultsStore::OpenSqlite(local, error);
-    if (!store || store->UnsentCount() == 0)
-        return;
-    if (const std::optional<int> sent = store->SendUnsent(server, error))
-        std::fprintf(stderr, "vek-enob: %d kept results history records sent to the server\n", *sent);
-    else
-        std::fprintf(stderr, "vek-enob: the records kept in %s could not all be sent: %s\n", qPrintable(local),
-                     qPrintable(error));
-}
-
 } // namespace
 
-QString HistoryPath(const QString &dbOption)
-{
-    return dbOption.isEmpty() || ResultsStore::IsServerUrl(dbOption) ? ResultsStore::DefaultPath(ProgramDirectory())
-                                                                     : dbOption;
-}
+QString HistoryPath(const QString &dbOption) { return HistoryLocalPath(ProgramDirectory(), dbOption); }
 
 QString HistoryServer(const QString &dbOption, QString &error)
 {
-    QString url = dbOption;
-    if (url.isEmpty()) {
-        QFile setting(ResultsStore::ServerSettingPath(ProgramDirectory()));
-        if (!setting.open(QIODevice::ReadOnly | QIODevice::Text))
-            return QString();
-        url = QString::fromUtf8(setting.readLine(4096)).trimmed();
-        if (url.isEmpty())
-            return QString();
-        if (!ResultsStore::IsServerUrl(url)) {
-            error = QStringLiteral("%1: a server URL such as postgresql://USER:PASSWORD@HOST:5432/DATABASE")
-                        .arg(setting.fileName());
-            return QString();
-        }
-    }
-    if (!ResultsStore::IsServerUrl(url))
-        return QString();
-    if (!ResultsStore::ServerUrl(url, error))
-        return QString();
-    return url;
+    return HistoryServerUrl(ProgramDirectory(), dbOption, error);
 }
 
 QString HistoryOptionError(const QString &value)
@@ -80,59 +43,9 @@ std::optional<qint64> RecordToHistory(MeasurementRecord record, const QString &d
 {
     record.programVersion = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral(VEK_VERSION)
                                                                               : QCoreApplication::applicationVersion();
-    // The measurement stands whatever happens here: said once, never an exit status.
-    QString error;
-    const QString local = HistoryPath(dbOption);
-    const QString server = HistoryServer(dbOption, error);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "vek-enob: %s; the record goes to %s\n", qPrintable(error), qPrintable(local));
-        error.clear();
-    }
-    // The key is given here: a record the server took without saying so before the connection
-    // broke is the same record when it is sent again from the local file.
-    if (record.key.isEmpty())
-        record.key = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString serverError;
-    // A server that could not be reached is not tried again for a minute (a sweep records many
-    // points, and each try may wait for its connection to time out): those records are kept too.
-    static QMutex unreachableLock;
-    static QString unreachable;
-    static qint64 unreachableSince = 0;
-    auto failedBefore = [&](bool set, bool failed) {
-        const QMutexLocker lock(&unreachableLock);
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (set) {
-            unreachable = failed ? server : QString();
-            unreachableSince = now;
-        }
-        return unreachable == server && now - unreachableSince < 60000;
-    };
-    if (!server.isEmpty() && failedBefore(false, false)) {
-        serverError = QStringLiteral("not reached a moment ago");
-    } else if (!server.isEmpty()) {
-        const std::unique_ptr<ResultsStore> remote = ResultsStore::Open(server, serverError);
-        failedBefore(true, !remote);
-        if (remote) {
-            SendKeptRecords(*remote, local);
-            if (const std::optional<qint64> id = remote->Record(record, serverError)) {
-                std::fprintf(stderr, "vek-enob: results history record %lld on %s\n", static_cast<long long>(*id),
-                             qPrintable(ResultsStore::Shown(server)));
-                return id;
-            }
-        }
-    }
-    const std::unique_ptr<ResultsStore> store = ResultsStore::OpenSqlite(local, error);
-    const bool unsent = !server.isEmpty();
-    std::optional<qint64> id = store ? store->Record(record, error, unsent) : std::nullopt;
-    if (id && unsent)
-        std::fprintf(stderr, "vek-enob: results history record %lld kept in %s until the server takes it (%s)\n",
-                     static_cast<long long>(*id), qPrintable(local), qPrintable(serverError));
-    else if (id)
-        std::fprintf(stderr, "vek-enob: results history record %lld\n", static_cast<long long>(*id));
-    else
-        std::fprintf(stderr, "vek-enob: the measurement was not added to the results history: %s%s%s\n",
-                     qPrintable(serverError), serverError.isEmpty() ? "" : "; ", qPrintable(error));
-    return id;
+    // The measurement stands whatever happens here: said, never an exit status.
+    return RecordRouted(std::move(record), ProgramDirectory(), dbOption,
+                        [](const QString &text) { std::fprintf(stderr, "vek-enob: %s\n", qPrintable(text)); });
 }
 
 int HistoryCommand(const QStringList &arguments)
@@ -191,16 +104,12 @@ int HistoryCommand(const QStringList &arguments)
         return RefuseArguments(kProgram, QStringLiteral("--db: ") + why);
 
     QString error;
-    const QString server = HistoryServer(p.value(db), error);
-    if (!error.isEmpty())
-        return ReportFailure(kProgram, error);
-    const std::unique_ptr<ResultsStore> store = ResultsStore::Open(server.isEmpty() ? HistoryPath(p.value(db)) : server,
-                                                                   error);
+    // With a server, the records kept while it could not be reached are sent first: they belong
+    // in the listing.
+    const std::unique_ptr<ResultsStore> store = OpenHistoryForReading(
+        ProgramDirectory(), p.value(db), error, [](const QString &text) { std::fprintf(stderr, "vek-enob: %s\n", qPrintable(text)); });
     if (!store)
         return ReportFailure(kProgram, error);
-    // The records kept while the server could not be reached belong in the listing.
-    if (!server.isEmpty())
-        SendKeptRecords(*store, HistoryPath(p.value(db)));
     const std::vector<MeasurementRecord> records = store->List(filter, error);
     if (!error.isEmpty())
         return ReportFailure(kProgram, error);
